@@ -60,6 +60,36 @@ TEST(RequestText, DirectWithCredentialsPutsAcceptFirstAndAuthorizationAfterHost)
                                                       "\r\n");
 }
 
+TEST(RequestText, RefererNamesTheReferringPageOnceWithItsOwnScheme)
+{
+    struct Case
+    {
+        const char* target;
+        const char* referrer;
+        const char* line; // "" when no Referer line is sent
+    };
+    const Case cases[] = {
+        {"example.org/a", "example.org/index.html", "Referer: http://example.org/index.html\r\n"},
+        {"example.org/a", "http://localhost:8080/dir/", "Referer: http://localhost:8080/dir/\r\n"},
+        {"example.org/a", "HTTP://example.org/#top", "Referer: HTTP://example.org/\r\n"},
+        {"https://example.org/a", "https://example.org/b?x=1", "Referer: https://example.org/b?x=1\r\n"},
+        {"http://example.org/a", "https://example.org/b", ""},
+        {"example.org/a", "http://ann:secret@example.org/b", "Referer: http://example.org/b\r\n"},
+        {"example.org/a", "file:///home/ann/page.html", ""},
+        {"example.org/a", "ftp://example.org/pub/", ""},
+    };
+    RetrievalSettings settings;
+    for (const Case& c : cases)
+    {
+        RequestTextInput input = Input(c.target);
+        input.Referrer = c.referrer;
+        const std::string text = BuildHttpRequest(input, settings).Text;
+        const std::size_t start = text.find("Referer:");
+        const std::string line = start == std::string::npos ? "" : text.substr(start, text.find('\n', start) + 1 - start);
+        EXPECT_EQ(line, c.line) << c.referrer << " -> " << c.target;
+    }
+}
+
 TEST(RequestText, EmptyCredentialsStillSendTheLoneColon)
 {
     RequestTextInput input = Input("example.org/");
